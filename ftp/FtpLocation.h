@@ -20,6 +20,21 @@ struct FtpServerAddress {
     std::string PortText;
 };
 
+// A location may carry a login, as in ftp://user:secret@server/dir (user and
+// password percent-encoded where they hold ":", "@" or "/").
+struct FtpLocationLogin {
+    std::string Location;  // the location without the login part
+    std::string UserName;
+    std::string Password;
+    bool HasUserName = false;
+    bool HasPassword = false;
+};
+
+// Takes the login out of a location ("ftp:" in any case; the login is what
+// stands before the last "@" of the server part). A location without one comes
+// back unchanged.
+FtpLocationLogin SplitFtpLogin(const std::string& location);
+
 // The server part of a location: the host, and the port when the location names
 // one greater than 0 (its leading digits; what follows them is ignored).
 FtpServerAddress ParseFtpServer(const std::string& location);

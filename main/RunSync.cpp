@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ftp/FtpLocation.h"
 #include "ftp/FtpStorage.h"
 #include "storage/DiskStorageDevice.h"
 #include "sync/BackupWorker.h"
@@ -34,10 +35,25 @@ bool ConnectSide(VelStorageDevice& device, const ConnectionOptions& side) {
     return device.Connect(side.Location, side.UserName, side.Password, "");
 }
 
+// An FTP location may carry its login (ftp://user:secret@server/dir): it goes to
+// the login, where /U and /P for that side leave it room, and the location is
+// used without it from here on, so that no message or log shows the password.
+ConnectionOptions WithLoginTakenOut(const ConnectionOptions& side) {
+    if (!IsFtpLocation(side.Location)) return side;
+    const FtpLocationLogin login = SplitFtpLogin(side.Location);
+    ConnectionOptions taken = side;
+    taken.Location = login.Location;
+    if (login.HasUserName && side.UserName.empty()) taken.UserName = login.UserName;
+    if (login.HasPassword && side.Password.empty()) taken.Password = login.Password;
+    return taken;
+}
+
 }  // namespace
 
-void RunSync(const ConnectionOptions& source, const ConnectionOptions& destination,
+void RunSync(const ConnectionOptions& sourceAsGiven, const ConnectionOptions& destinationAsGiven,
              const VelSyncFlags& options, VelSyncBaseOutput& output) {
+    const ConnectionOptions source = WithLoginTakenOut(sourceAsGiven);
+    const ConnectionOptions destination = WithLoginTakenOut(destinationAsGiven);
     std::unique_ptr<VelStorageDevice> sourceDevice = MakeDevice(source, output);
     if (!ConnectSide(*sourceDevice, source)) {
         output.Message(mcError, "Failed to connect to source " + source.Location + ".");

@@ -70,6 +70,35 @@ TEST(FtpLocation, RemotePathIsWhatFollowsTheServer) {
     EXPECT_EQ(ServerDirectory("/home/u", "pub/sub"), "/home/u/pub/sub");
 }
 
+TEST(FtpLocation, LoginInTheLocationIsTakenOut) {
+    const struct {
+        const char* Location;
+        const char* Plain;
+        const char* User;
+        const char* Password;
+        bool HasUser, HasPassword;
+    } cases[] = {
+        {"ftp://u:p@host/dir", "ftp://host/dir", "u", "p", true, true},
+        {"FTP://u@host:2121/dir", "FTP://host:2121/dir", "u", "", true, false},
+        {"ftp:\\\\u:p@host\\dir", "ftp:\\\\host\\dir", "u", "p", true, true},
+        // Encoded ":", "@" and "/", and the last "@" ends the login.
+        {"ftp://me%40home:a%3Ab%2Fc%zz@host", "ftp://host", "me@home", "a:b/c%zz", true, true},
+        {"ftp://a@b@host/x", "ftp://host/x", "a@b", "", true, false},
+        {"ftp://u::@host/x", "ftp://host/x", "u", ":", true, true},
+        // An "@" in the folder part is part of the folder.
+        {"ftp://host/mail@home", "ftp://host/mail@home", "", "", false, false},
+        {"/local/u:p@dir", "/local/u:p@dir", "", "", false, false},
+    };
+    for (const auto& c : cases) {
+        const FtpLocationLogin login = SplitFtpLogin(c.Location);
+        EXPECT_EQ(login.Location, c.Plain) << c.Location;
+        EXPECT_EQ(login.UserName, c.User) << c.Location;
+        EXPECT_EQ(login.Password, c.Password) << c.Location;
+        EXPECT_EQ(login.HasUserName, c.HasUser) << c.Location;
+        EXPECT_EQ(login.HasPassword, c.HasPassword) << c.Location;
+    }
+}
+
 TEST(FtpLocation, SplitParentAndJoin) {
     struct {
         const char* path;
