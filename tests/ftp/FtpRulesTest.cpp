@@ -20,8 +20,13 @@ TEST(FtpLocation, ServerAndPort) {
         const char* host;
         uint16_t port;
         bool tooLarge;
+        FtpScheme scheme = FtpScheme::Plain;
     } cases[] = {
         {"ftp://server/pub", "server", 21, false},
+        {"ftpes://server/pub", "server", 21, false, FtpScheme::ExplicitTls},
+        {"ftps://server/pub", "server", 990, false, FtpScheme::ImplicitTls},
+        {"FTPS://server:2990/pub", "server", 2990, false, FtpScheme::ImplicitTls},
+        {"ftps://server:0/pub", "server", 990, false, FtpScheme::ImplicitTls},
         {"ftp://server:2121/pub", "server", 2121, false},
         {"ftp://server:0/pub", "server", 21, false},
         {"ftp://server:/pub", "server", 21, false},
@@ -40,8 +45,16 @@ TEST(FtpLocation, ServerAndPort) {
         EXPECT_EQ(address.Host, c.host) << c.location;
         EXPECT_EQ(address.Port, c.port) << c.location;
         EXPECT_EQ(address.PortTooLarge, c.tooLarge) << c.location;
+        EXPECT_EQ(address.Scheme, c.scheme) << c.location;
     }
     EXPECT_EQ(ParseFtpServer("ftp://h:70000/x").PortText, "70000");
+}
+
+TEST(FtpLocation, OnlyALowerCaseSchemeNamesAServer) {
+    for (const char* location : {"ftp://h/x", "ftpes://h/x", "ftps://h/x", "ftp:h"})
+        EXPECT_TRUE(NamesFtpServer(location)) << location;
+    for (const char* location : {"FTP://h/x", "Ftpes://h", "ftpdata/x", "ftps-data/x", "ftpes", ""})
+        EXPECT_FALSE(NamesFtpServer(location)) << location;
 }
 
 TEST(FtpLocation, RemotePathIsWhatFollowsTheServer) {
@@ -62,6 +75,8 @@ TEST(FtpLocation, RemotePathIsWhatFollowsTheServer) {
         {"ftp://server/www//sub/", "www/sub"},
         {"ftp://server/a\\/b", "a/b"},
         {"ftp://server/name with space/ü", "name with space/ü"},
+        {"ftpes://server:21/pub/sub", "pub/sub"},
+        {"ftps://server/pub", "pub"},
     };
     for (const auto& c : cases) EXPECT_EQ(RemotePath(c.location), c.path) << c.location;
 
@@ -86,6 +101,8 @@ TEST(FtpLocation, LoginInTheLocationIsTakenOut) {
         {"ftp://me%40home:a%3Ab%2Fc%zz@host", "ftp://host", "me@home", "a:b/c%zz", true, true},
         {"ftp://a@b@host/x", "ftp://host/x", "a@b", "", true, false},
         {"ftp://u::@host/x", "ftp://host/x", "u", ":", true, true},
+        {"ftpes://u:p@host/x", "ftpes://host/x", "u", "p", true, true},
+        {"ftps://u@host:990", "ftps://host:990", "u", "", true, false},
         // An "@" in the folder part is part of the folder.
         {"ftp://host/mail@home", "ftp://host/mail@home", "", "", false, false},
         {"/local/u:p@dir", "/local/u:p@dir", "", "", false, false},
